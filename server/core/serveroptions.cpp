@@ -23,7 +23,9 @@ std::string ServerOptions::usage()
            "  --data-port N         TCP port of the report program's data channel (default: not served)\n"
            "  --listen ADDRESS      IPv4 address to listen on (default 127.0.0.1; 0.0.0.0 for all)\n"
            "  --advertise HOST      address sent in discovery answers (default: the address asked)\n"
-           "  --db PATH             SQLite database file (default keelmon.db)\n"
+           "  --db PATH|URI         SQLite database file (default keelmon.db), or a PostgreSQL database\n"
+           "                        as a libpq URI: postgresql://USER:PASSWORD@HOST:PORT/DATABASE\n"
+           "  --history-days N      days of monitor history kept, older rows removed hourly (default 0: all)\n"
            "  --demo                fill a new database with a demo inventory\n"
            "  --admin-password PW   password of the administrator \"admin\" created in a new database\n"
            "                        (1 to 31 ASCII characters; default: random, printed once)\n"
@@ -76,6 +78,7 @@ bool ServerOptions::parse(const std::vector<std::string> &arguments, std::string
         {"--check-interval", 1, 86400, [&](long long v) { checkInterval = int(v); }},
         {"--max-log-rows", 1, 10000000, [&](long long v) { maxLogRows = std::size_t(v); }},
         {"--lease-seconds", 3, 3600, [&](long long v) { leaseSeconds = int(v); }},
+        {"--history-days", 0, 100000, [&](long long v) { historyDays = int(v); }},
     };
     const std::pair<const char *, std::string *> texts[] = {
         {"--listen", &listen}, {"--advertise", &advertise}, {"--db", &database}, {"--admin-password", &adminPassword},
@@ -150,7 +153,7 @@ bool ServerOptions::parse(const std::vector<std::string> &arguments, std::string
         }
     }
     if (database.empty()) {
-        error = "--db needs a file path";
+        error = "--db needs a file path or a postgresql:// URI";
         return false;
     }
     return true;
