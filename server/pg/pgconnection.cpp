@@ -62,6 +62,8 @@ bool isPostgresLocation(std::string_view database)
 
 namespace {
 
+const char *const DefaultConnectTimeout = "10"; // seconds
+
 // Hides the password of a URI ("postgresql://user:secret@host/db").
 std::string withoutPassword(const std::string &connectionString)
 {
@@ -105,7 +107,11 @@ void PgConnection::reset()
 {
     m_prepared.clear(); // they belonged to the old session
     PQfinish(m_conn);
-    m_conn = PQconnectdb(m_connectionString.c_str());
+    // A server that never answers must not hold a request for ever: a bounded
+    // wait unless the connection string sets its own (later settings win).
+    const char *keywords[] = {"connect_timeout", "dbname", nullptr};
+    const char *values[] = {DefaultConnectTimeout, m_connectionString.c_str(), nullptr};
+    m_conn = PQconnectdbParams(keywords, values, 1);
     if (PQstatus(m_conn) != CONNECTION_OK) {
         const std::string reason = trimmed(PQerrorMessage(m_conn));
         PQfinish(m_conn);
